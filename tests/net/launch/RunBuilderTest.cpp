@@ -2,6 +2,7 @@
 
 #include "launch/RunBuilder.h"
 
+#include "net/launch/TakingOptions.h"
 #include "outputs/MqttPublisher.h"
 #include "outputs/TslSender.h"
 #include "outputs/WebTallyServer.h"
@@ -117,7 +118,7 @@ TEST(RunBuilderTest, TheWebTallyPageIsOffUnlessAsked)
 {
     QStringList arguments { QStringLiteral("map.tlx") };
     RunOptions options;
-    EXPECT_EQ(RunOptions::takeFrom(arguments, &options), std::nullopt);
+    EXPECT_EQ(takingOptions(arguments, &options), std::nullopt);
     EXPECT_FALSE(options.web);
     QString problem;
     EXPECT_EQ(startWebTally(options, &problem), nullptr);
@@ -204,7 +205,7 @@ TEST(RunBuilderTest, TheSecretStoresPasswordIsAwaitedOnlyWhenNeitherFileNorEnvir
 
 TEST(RunBuilderTest, WithNoOutputsAskedForNoneStartsAndNothingIsAProblem)
 {
-    OutputsProblem problem;
+    QString problem;
     const std::optional<StartedOutputs> outputs = startOutputs(RunOptions {}, &problem);
     ASSERT_TRUE(outputs.has_value());
     EXPECT_EQ(outputs->tsl, nullptr);
@@ -215,19 +216,19 @@ TEST(RunBuilderTest, ABadTslDestinationIsAUsageProblemAndABusyWebPortIsNot)
 {
     RunOptions badDestination;
     badDestination.tsl50Destinations = { QStringLiteral("ftp://studio:21") };
-    OutputsProblem problem;
+    QString problem;
+    EXPECT_FALSE(checkOutputs(badDestination, &problem));
+    EXPECT_FALSE(problem.isEmpty());
     EXPECT_FALSE(startOutputs(badDestination, &problem).has_value());
-    EXPECT_TRUE(problem.isUsage);
-    EXPECT_FALSE(problem.text.isEmpty());
 
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
     QStringList arguments { QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(taken.serverPort()) };
     RunOptions busyPort;
-    ASSERT_EQ(RunOptions::takeFrom(arguments, &busyPort), std::nullopt);
+    ASSERT_EQ(takingOptions(arguments, &busyPort), std::nullopt);
+    EXPECT_TRUE(checkOutputs(busyPort, &problem)) << problem.toStdString();
     EXPECT_FALSE(startOutputs(busyPort, &problem).has_value());
-    EXPECT_FALSE(problem.isUsage);
-    EXPECT_TRUE(problem.text.contains(QString::number(taken.serverPort()))) << problem.text.toStdString();
+    EXPECT_TRUE(problem.contains(QString::number(taken.serverPort()))) << problem.toStdString();
 }
 
 namespace {
@@ -307,7 +308,7 @@ TEST(RunBuilderTest, WithoutMqttOptionsNothingIsPublishedAndNothingCountsAsGiven
 {
     QStringList arguments { QStringLiteral("--tsl"), QStringLiteral("udp://127.0.0.1:4003") };
     RunOptions options;
-    ASSERT_EQ(RunOptions::takeFrom(arguments, &options), std::nullopt);
+    ASSERT_EQ(takingOptions(arguments, &options), std::nullopt);
     EXPECT_FALSE(options.mqttGiven);
     QString problem;
     EXPECT_TRUE(makeMqttPublishers(options, &problem).empty());
@@ -330,22 +331,23 @@ TEST(RunBuilderTest, ABadMqttBrokerOrAnUnreadableMqttFileIsAUsageProblem)
 {
     RunOptions badBroker;
     badBroker.mqttBrokers = { QStringLiteral("mqtt://tally:secret@broker") };
-    OutputsProblem problem;
+    QString problem;
     EXPECT_FALSE(startOutputs(badBroker, &problem).has_value());
-    EXPECT_TRUE(problem.isUsage);
-    EXPECT_TRUE(problem.text.contains(QStringLiteral("a password does not go in the address")))
-        << problem.text.toStdString();
+    EXPECT_FALSE(checkOutputs(badBroker, &problem));
+    EXPECT_TRUE(problem.contains(QStringLiteral("a password does not go in the address"))) << problem.toStdString();
 
     RunOptions noPasswordFile;
     noPasswordFile.mqttBrokers = { QStringLiteral("mqtt://tally@127.0.0.1:1") };
     noPasswordFile.mqttPasswordFile = QStringLiteral("/nonexistent/mqtt-password");
+    EXPECT_FALSE(checkOutputs(noPasswordFile, nullptr));
     EXPECT_FALSE(startOutputs(noPasswordFile, &problem).has_value());
-    EXPECT_TRUE(problem.text.startsWith(QStringLiteral("cannot read the password file '/nonexistent/mqtt-password'")))
-        << problem.text.toStdString();
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("cannot read the password file '/nonexistent/mqtt-password'")))
+        << problem.toStdString();
 
     RunOptions noCaFile;
     noCaFile.mqttBrokers = { QStringLiteral("mqtts://127.0.0.1:1") };
     noCaFile.mqttCaFile = QStringLiteral("/nonexistent/ca.pem");
+    EXPECT_FALSE(checkOutputs(noCaFile, nullptr));
     EXPECT_FALSE(startOutputs(noCaFile, &problem).has_value());
-    EXPECT_EQ(problem.text, QStringLiteral("cannot read the MQTT CA file '/nonexistent/ca.pem'"));
+    EXPECT_EQ(problem, QStringLiteral("cannot read the MQTT CA file '/nonexistent/ca.pem'"));
 }
